@@ -1,0 +1,327 @@
+// The team store on a real PostgreSQL server of the tests' own (a throwaway cluster): its schema,
+// pushes of a recordings library on a real SQLite file, the query of samples against the dated
+// export of the same files, two computers at once, a push cut off, and the failures a user
+// meets.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "device/recording_file.h"
+#include "platform/sqlite_library.h"
+#include "store/pg_connection.h"
+#include "store/store_push.h"
+#include "store/store_query.h"
+#include "store/store_schema.h"
+#include "support/core_application.h"
+#include "support/pg_cluster.h"
+#include "support/sim_bench.h"
+#include "support/temp_folder.h"
+#include "view/dated_export.h"
+
+namespace tilt::store {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::PgCluster;
+
+class TeamStore : public testing::TempFolderTest {
+  protected:
+    static void SetUpTestSuite() { ensureCoreApplication(); }
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        database = "t_" + std::string(info->name()).substr(0, 40);
+        for (char& c : database) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        cluster().createDatabase(database);
+    }
+    static PgCluster& cluster() { return PgCluster::shared(); }
+    [[nodiscard]] std::string admin() const { return cluster().adminConnection(database); }
+
+    // A data file of a simulated logger, downloaded whole, in the library as complete (or not).
+    DataFileEntry addRecording(platform::SqliteLibrary& library, const std::string& name,
+                               device::Preload preload, int pages, std::uint64_t seed,
+                               bool complete = true) {
+        const std::string file = path(name);
+        device::downloadSimulatedRecording(testing::recording(preload, pages, seed), file);
+        const auto header = view::readRecordingHeader(file);
+        DataFileEntry e;
+        e.recording = {static_cast<std::int64_t>(header.fields.serialNumber),
+                       header.fields.launchTime};
+        e.firmware = header.fields.firmwareVersion;
+        e.mode = header.fields.mode;
+        e.channel = header.channelValue;
+        e.path = file;
+        e.size = std::filesystem::file_size(file);
+        e.pages = pages;
+        e.complete = complete;
+        e.downloadedAt = "2026-12-07T10:00:00";
+        e.program = "tiltctl";
+        e.id = library.recordDataFile(e);
+        return e;
+    }
+
+    // The dated export of a file, as CSV rows without its notes and column line.
+    static std::vector<std::string> exportedRows(const std::string& file) {
+        std::vector<std::string> rows;
+        view::CsvSink sink([&](std::string_view line) { rows.emplace_back(line); });
+        (void)view::exportRecording(file, sink);
+        std::erase_if(rows, [](const std::string& r) { return r.starts_with("#"); });
+        rows.erase(rows.begin());  // the columns
+        return rows;
+    }
+    std::vector<std::string> queriedRows(std::int64_t serial, const std::string& from,
+                                         const std::string& to) {
+        PgConnection c(admin());
+        std::vector<std::string> rows;
+        view::CsvSink sink([&](std::string_view line) { rows.emplace_back(line); });
+        (void)querySamples(c, serial, from, to, sink);
+        std::erase_if(rows, [](const std::string& r) { return r.starts_with("#"); });
+        rows.erase(rows.begin());
+        return rows;
+    }
+    std::int64_t count(const std::string& table) {
+        PgConnection c(admin());
+        return c.exec("SELECT count(*) FROM " + table).integer(0, 0);
+    }
+
+    std::string database;
+};
+
+// The message of what `f` throws, or "" when it throws nothing.
+template <typename F>
+std::string failureOf(F f) {
+    try {
+        f();
+    } catch (const StoreError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Two CSV rows of the export's columns hold the same sample: the same time, seconds and
+// button, and the same angles (the store keeps numbers: a file's ".7" comes back as 0.7).
+bool sameSample(const std::string& a, const std::string& b) {
+    const auto fields = [](const std::string& row) {
+        std::vector<std::string> f;
+        std::size_t at = 0;
+        for (std::size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1) {
+            f.push_back(row.substr(at, comma - at));
+        }
+        f.push_back(row.substr(at));
+        return f;
+    };
+    const auto fa = fields(a);
+    const auto fb = fields(b);
+    if (fa.size() != fb.size() || fa.front() != fb.front() || fa[1] != fb[1] ||
+        fa.back() != fb.back()) {
+        return false;
+    }
+    for (std::size_t i = 2; i + 1 < fa.size(); ++i) {
+        if (fa[i].empty() != fb[i].empty() ||
+            (!fa[i].empty() && std::stod(fa[i]) != std::stod(fb[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(TeamStore, InitCreatesOrKeepsTheSchema_RefusesANewerOne_AndAStorelessDatabaseSaysSo) {
+    PgConnection c(admin());
+    platform::SqliteLibrary library(folder / "library.sqlite");
+    EXPECT_THAT(failureOf([&] { (void)pushLibrary(c, library, "office"); }),
+                HasSubstr("holds no Tiltavarometer team store. Whoever administers it runs "
+                          "tiltctl store init --db URI once"));
+    EXPECT_EQ(initStore(c), 0);
+    EXPECT_EQ(initStore(c), kStoreSchemaVersion) << "a second init changes nothing";
+    EXPECT_EQ(count("tilt_samples"), 0);
+    c.exec("INSERT INTO tilt_schema_version (version) VALUES (99)");
+    const std::string newer = failureOf([&] { (void)initStore(c); });
+    EXPECT_THAT(newer, HasSubstr("holds schema version 99, newer than this program's"));
+    EXPECT_THAT(failureOf([&] { requireStore(c); }), HasSubstr("schema version 99"));
+}
+
+// A push sends each complete file once, with its samples; the query gives back what the dated
+// export of the files gives, across recordings; a second push sends nothing.
+TEST_F(TeamStore, PushThenQuery_EqualsTheExport_AndASecondPushSendsNothing) {
+    {
+        PgConnection c(admin());
+        (void)initStore(c);
+    }
+    platform::SqliteLibrary library(folder / "library.sqlite");
+    const auto first = addRecording(library, "a.tlg", device::Preload::Linear3, 6, 1);
+    const auto bins = addRecording(library, "b.tlg", device::Preload::Bin, 4, 2);
+    (void)addRecording(library, "cut.tlg", device::Preload::Linear1, 3, 3, false);
+    library.recordSnapshot({0,
+                            first.recording.serial,
+                            "2026-12-07T09:00:00",
+                            "read",
+                            {{"TareX", "30"}, {"Averages", "4"}}});
+    library.recordEvent({first.recording.serial, "2026-12-07T09:10:00", "erase", "completed", ""});
+
+    PgConnection c(admin());
+    std::vector<PushProgress> steps;
+    const PushResult pushed =
+        pushLibrary(c, library, "office", [&](const PushProgress& p) { steps.push_back(p); });
+    EXPECT_EQ(pushed.pushed, 2);
+    EXPECT_EQ(pushed.waiting, 1) << "the cut-off download waits until it is completed";
+    EXPECT_EQ(pushed.snapshots, 1);
+    EXPECT_EQ(pushed.events, 1);
+    const auto exported = exportedRows(first.path);
+    EXPECT_EQ(pushed.samples, static_cast<long>(exported.size()))
+        << "the bin recording has no samples";
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().done, 2);
+    EXPECT_EQ(library.pushedTo("office").size(), 2U);
+    (void)bins;
+
+    ASSERT_GE(exported.size(), 6U * 132) << "X,Y pairs and the button pushes";
+    ASSERT_TRUE(std::any_of(exported.begin(), exported.end(),
+                            [](const std::string& row) { return row.ends_with(",1"); }))
+        << "a recording with button pushes";
+    const auto times = [](const std::string& row) { return row.substr(0, row.find(',')); };
+    const auto queried =
+        queriedRows(first.recording.serial, times(exported.front()), times(exported.back()));
+    ASSERT_EQ(queried.size(), exported.size());
+    for (std::size_t i = 0; i < queried.size(); ++i) {
+        ASSERT_TRUE(sameSample(queried[i], exported[i])) << queried[i] << " / " << exported[i];
+    }
+    // Both ends count: from the third sample to the tenth.
+    const auto middle = queriedRows(first.recording.serial, times(exported[2]), times(exported[9]));
+    ASSERT_EQ(middle.size(), 8U);
+    EXPECT_TRUE(sameSample(middle.front(), exported[2]));
+    EXPECT_TRUE(sameSample(middle.back(), exported[9]));
+
+    const PushResult again = pushLibrary(c, library, "office");
+    EXPECT_EQ(again.pushed, 0);
+    EXPECT_EQ(again.alreadyThere, 2);
+    EXPECT_EQ(again.snapshots + again.events, 0);
+    EXPECT_EQ(count("tilt_samples"), static_cast<std::int64_t>(exported.size()));
+    EXPECT_EQ(count("tilt_data_files"), 2);
+}
+
+// Two computers with overlapping libraries push at once: each recording is there once.
+TEST_F(TeamStore, TwoComputersAtOnce_LeaveOneCopyOfEachRecording) {
+    {
+        PgConnection c(admin());
+        (void)initStore(c);
+    }
+    platform::SqliteLibrary laptop1(folder / "one.sqlite");
+    platform::SqliteLibrary laptop2(folder / "two.sqlite");
+    std::vector<DataFileEntry> shared;
+    for (int i = 0; i < 4; ++i) {
+        const auto e = addRecording(laptop1, "s" + std::to_string(i) + ".tlg",
+                                    device::Preload::Linear2, 20, 10 + static_cast<unsigned>(i));
+        DataFileEntry copy = e;
+        copy.id = 0;
+        (void)laptop2.recordDataFile(copy);  // the same file, downloaded onto both
+        shared.push_back(e);
+    }
+    (void)addRecording(laptop2, "own.tlg", device::Preload::Linear1, 5, 99);
+    std::atomic<int> pushed{0};
+    std::vector<std::string> failures(2);
+    std::vector<std::thread> pushes;
+    for (int i = 0; i < 2; ++i) {
+        pushes.emplace_back([&, i] {
+            try {
+                PgConnection c(admin());
+                pushed += pushLibrary(c, i == 0 ? laptop1 : laptop2, "office").pushed;
+            } catch (const StoreError& e) {
+                failures[static_cast<std::size_t>(i)] = e.what();
+            }
+        });
+    }
+    for (auto& t : pushes) {
+        t.join();
+    }
+    EXPECT_EQ(failures, std::vector<std::string>(2));
+    EXPECT_EQ(pushed.load(), 5);
+    EXPECT_EQ(count("tilt_data_files"), 5);
+    EXPECT_EQ(count("tilt_recordings"), 5);
+    EXPECT_EQ(count("tilt_samples"), (4 * 20 + 5) * 264);
+}
+
+// The server drops the connection in the middle of a recording's samples: nothing of it stays,
+// and the next push sends it whole, once.
+TEST_F(TeamStore, ConnectionDroppedMidPush_LeavesNoHalfRecording_TheNextPushCompletesIt) {
+    {
+        PgConnection c(admin());
+        (void)initStore(c);
+    }
+    platform::SqliteLibrary library(folder / "library.sqlite");
+    const auto big = addRecording(library, "big.tlg", device::Preload::Linear2, 800, 5);
+    std::thread cut([&] {
+        PgConnection watcher(admin());
+        for (int tries = 0; tries < 2000; ++tries) {
+            const PgResult copying = watcher.exec(
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query LIKE 'COPY "
+                "tilt_samples%' AND pid <> pg_backend_pid()");
+            if (copying.rows() > 0) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    PgConnection c(admin());
+    const std::string failure = failureOf([&] { (void)pushLibrary(c, library, "office"); });
+    cut.join();
+    EXPECT_THAT(failure, HasSubstr("the connection to the server was lost"));
+    EXPECT_EQ(count("tilt_data_files"), 0);
+    EXPECT_EQ(count("tilt_samples"), 0);
+    EXPECT_TRUE(library.pushedTo("office").empty());
+
+    PgConnection again(admin());
+    const PushResult result = pushLibrary(again, library, "office");
+    EXPECT_EQ(result.pushed, 1);
+    EXPECT_EQ(count("tilt_samples"), 800 * 264);
+    EXPECT_EQ(count("tilt_data_files"), 1);
+    (void)big;
+}
+
+// Wrong password, a server that is not there, a role without the schema's grants: one message
+// each naming the server, never the password.
+TEST_F(TeamStore, FailuresNameTheServerAndWhatToDo_NeverThePassword) {
+    cluster().createRole("tech_" + database, "right horse");
+    const std::string wrong = cluster().uri(database, "tech_" + database, "s3cret-wrong");
+    const std::string refused = failureOf([&] { PgConnection c(wrong); });
+    EXPECT_THAT(refused, HasSubstr("refused the user name or password"));
+    EXPECT_THAT(refused, HasSubstr("127.0.0.1:" + std::to_string(cluster().port())));
+    EXPECT_THAT(refused, Not(HasSubstr("s3cret")));
+
+    const std::string nowhere = failureOf(
+        [] { PgConnection c("postgresql://someone:s3cret@127.0.0.1:1/tilt?connect_timeout=3"); });
+    EXPECT_THAT(nowhere, HasSubstr("cannot be reached"));
+    EXPECT_THAT(nowhere, Not(HasSubstr("s3cret")));
+
+    EXPECT_EQ(withoutPassword("postgresql://tech:s3cret@db.example.org:5432/tilt?sslmode=require"),
+              "postgresql://tech@db.example.org:5432/tilt?sslmode=require");
+    EXPECT_EQ(withoutPassword("postgresql://db.example.org/tilt?password=s3cret&sslmode=require"),
+              "postgresql://db.example.org/tilt?sslmode=require");
+    EXPECT_EQ(withoutPassword("host=db user=tech password='se cret' dbname=tilt"),
+              "host=db user=tech dbname=tilt");
+}
+
+// A role with only the grants init prints can push, and cannot change what is there.
+TEST_F(TeamStore, PushOnlyRole_PushesWithTheGrantsInitPrints) {
+    PgConnection adminConnection(admin());
+    (void)initStore(adminConnection);
+    const std::string role = "pusher_" + database;
+    cluster().createRole(role, "pw");
+    for (const std::string& grant : pushOnlyGrants(role, database)) {
+        adminConnection.exec(grant);
+    }
+    platform::SqliteLibrary library(folder / "library.sqlite");
+    (void)addRecording(library, "a.tlg", device::Preload::Linear1, 3, 7);
+    PgConnection pusher(cluster().uri(database, role, "pw"));
+    EXPECT_EQ(pushLibrary(pusher, library, "office").pushed, 1);
+    EXPECT_EQ(pushLibrary(pusher, library, "office").alreadyThere, 1);
+    EXPECT_THAT(failureOf([&] { pusher.exec("DELETE FROM tilt_samples"); }),
+                HasSubstr("may not do that"));
+}
+
+}  // namespace
+}  // namespace tilt::store
