@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -76,6 +77,11 @@ class TeamStore : public testing::TempFolderTest {
                                bool complete = true) {
         const std::string file = path(name);
         device::downloadSimulatedRecording(testing::recording(preload, pages, seed), file);
+        return addFile(library, file, pages, complete);
+    }
+    // A data file on disk into the library.
+    static DataFileEntry addFile(platform::SqliteLibrary& library, const std::string& file,
+                                 int pages, bool complete = true) {
         const auto header = view::readRecordingHeader(file);
         DataFileEntry e;
         e.recording = {static_cast<std::int64_t>(header.fields.serialNumber),
@@ -94,10 +100,11 @@ class TeamStore : public testing::TempFolderTest {
     }
 
     // The dated export of a file, as CSV rows without its notes and column line.
-    static std::vector<std::string> exportedRows(const std::string& file) {
+    static std::vector<std::string> exportedRows(const std::string& file,
+                                                 const view::ExportOptions& options = {}) {
         std::vector<std::string> rows;
         view::CsvSink sink([&](std::string_view line) { rows.emplace_back(line); });
-        (void)view::exportRecording(file, sink);
+        (void)view::exportRecording(file, sink, options);
         std::erase_if(rows, [](const std::string& r) { return r.starts_with("#"); });
         rows.erase(rows.begin());  // the columns
         return rows;
@@ -150,7 +157,7 @@ std::string failureOf(F f) {
 TEST_F(TeamStore, InitCreatesOrKeepsTheSchema_RefusesANewerOne_AndAStorelessDatabaseSaysSo) {
     PgConnection c(admin());
     platform::SqliteLibrary library(folder / "library.sqlite");
-    EXPECT_THAT(failureOf([&] { (void)pushLibrary(c, library, "office"); }),
+    EXPECT_THAT(failureOf([&] { (void)pushLibrary(c, library); }),
                 HasSubstr("holds no Tiltavarometer team store. Whoever administers it runs "
                           "tiltctl store init --db URI once"));
     EXPECT_EQ(initStore(c), 0);
@@ -180,7 +187,7 @@ TEST_F(TeamStore, PushThenQuery_EqualsTheExport_AndASecondPushSendsNothing) {
     PgConnection c(admin());
     std::vector<PushProgress> steps;
     const PushResult pushed =
-        pushLibrary(c, library, "office", [&](const PushProgress& p) { steps.push_back(p); });
+        pushLibrary(c, library, [&](const PushProgress& p) { steps.push_back(p); });
     EXPECT_EQ(pushed.pushed, 2);
     EXPECT_EQ(pushed.waiting, 1) << "the cut-off download waits until it is completed";
     EXPECT_EQ(pushed.snapshots, 1);
@@ -190,7 +197,7 @@ TEST_F(TeamStore, PushThenQuery_EqualsTheExport_AndASecondPushSendsNothing) {
         << "the bin recording has no samples";
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().done, 2);
-    EXPECT_EQ(library.pushedTo("office").size(), 2U);
+    EXPECT_EQ(library.pushedTo(c.server()).size(), 2U);
     (void)bins;
 
     ASSERT_GE(exported.size(), 6U * 132) << "X,Y pairs and the button pushes";
@@ -205,7 +212,7 @@ TEST_F(TeamStore, PushThenQuery_EqualsTheExport_AndASecondPushSendsNothing) {
     EXPECT_TRUE(sameSample(middle.front(), exported[2]));
     EXPECT_TRUE(sameSample(middle.back(), exported[9]));
 
-    const PushResult again = pushLibrary(c, library, "office");
+    const PushResult again = pushLibrary(c, library);
     EXPECT_EQ(again.pushed, 0);
     EXPECT_EQ(again.alreadyThere, 2);
     EXPECT_EQ(again.snapshots + again.events, 0);
@@ -222,10 +229,75 @@ TEST_F(TeamStore, ARecordingDownloadedTwice_KeepsEachSampleOnce) {
     const auto later = addRecording(library, "later.tlg", device::Preload::Linear1, 7, 21);
     ASSERT_EQ(early.recording, later.recording) << "one recording, downloaded twice";
     PgConnection c(admin());
-    EXPECT_EQ(pushLibrary(c, library, "office").pushed, 2);
+    EXPECT_EQ(pushLibrary(c, library).pushed, 2);
     EXPECT_EQ(count("tilt_samples"), 7 * 264);
     EXPECT_EQ(count("tilt_recordings"), 1);
     expectQueriedAsExported(later);
+}
+
+// The store times samples as the export on the launching computer does, from the moment
+// logging started when the library knows it; a second recording of the logger that shares
+// moments with the first (its launch time stamped by a clock set back) keeps all its samples;
+// and the query reads the times whatever date style the server prefers.
+TEST_F(TeamStore, TimedAsTheExport_OverlappingRecordingsKeptWhole_WhateverTheDateStyle) {
+    initialise();
+    platform::SqliteLibrary library(folder / "library.sqlite");
+    const auto first = addRecording(library, "first.tlg", device::Preload::Linear1, 3, 31);
+    std::string text = testing::readFile(first.path);
+    text.replace(text.find("Launch Time: 11/02/2026 08:30:00"), 32,
+                 "Launch Time: 11/02/2026 08:30:05");
+    const std::string secondFile = path("second.tlg");
+    writeFile(secondFile, text);
+    const auto second = addFile(library, secondFile, 3);
+    ASSERT_EQ(second.recording.serial, first.recording.serial);
+    library.recordLoggingStart(first.recording, "2026-11-02T08:30:02.250", 60);
+    view::ExportOptions fromLoggingStart;
+    fromLoggingStart.loggingStarted = view::parseIsoTime("2026-11-02T08:30:02.250");
+
+    PgConnection c(admin());
+    EXPECT_EQ(pushLibrary(c, library).pushed, 2);
+    EXPECT_EQ(count("tilt_samples"), 2 * 3 * 264);
+    const PgResult started = c.exec(
+        "SELECT logging_started, utc_offset_minutes FROM tilt_recordings ORDER BY launch_time");
+    EXPECT_EQ(started.text(0, 0), "2026-11-02 08:30:02.25");
+    EXPECT_EQ(started.text(0, 1), "60");
+    EXPECT_TRUE(started.isNull(1, 0));
+
+    c.exec("ALTER DATABASE " + database + " SET datestyle = 'SQL, DMY'");
+    auto expected = exportedRows(first.path, fromLoggingStart);
+    ASSERT_TRUE(expected.front().starts_with("2026-11-02T08:30:02.250,0,"));
+    const auto fromSecond = exportedRows(second.path);
+    expected.insert(expected.end(), fromSecond.begin(), fromSecond.end());
+    auto queried =
+        queriedRows(first.recording.serial, "2026-11-02T08:00:00", "2026-11-02T09:00:00");
+    ASSERT_EQ(queried.size(), expected.size());
+    std::sort(expected.begin(), expected.end());
+    std::sort(queried.begin(), queried.end());
+    for (std::size_t i = 0; i < queried.size(); ++i) {
+        ASSERT_TRUE(sameSample(queried[i], expected[i])) << queried[i] << " / " << expected[i];
+    }
+}
+
+// A store made by the program before gets the newer schema from init, its samples kept.
+TEST_F(TeamStore, InitBringsAnOlderStoreUpToDate_KeepingWhatItHolds) {
+    initialise();
+    platform::SqliteLibrary library(folder / "library.sqlite");
+    (void)addRecording(library, "a.tlg", device::Preload::Linear1, 2, 41);
+    PgConnection c(admin());
+    EXPECT_EQ(pushLibrary(c, library).pushed, 1);
+    // The store as the first schema made it: samples keyed by logger and time alone.
+    c.exec(
+        "ALTER TABLE tilt_samples DROP CONSTRAINT tilt_samples_pkey, ADD PRIMARY KEY "
+        "(serial, at)");
+    c.exec("DELETE FROM tilt_schema_version WHERE version > 1");
+    EXPECT_THAT(failureOf([&] { requireStore(c); }), HasSubstr("older than this program's"));
+    EXPECT_EQ(initStore(c), 1);
+    EXPECT_EQ(c.exec("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = "
+                     "'tilt_samples_pkey'")
+                  .text(0, 0),
+              "PRIMARY KEY (serial, at, recording)");
+    EXPECT_EQ(count("tilt_samples"), 2 * 264);
+    EXPECT_EQ(pushLibrary(c, library).alreadyThere, 1);
 }
 
 // Two computers with overlapping libraries push at once: each recording is there once.
@@ -250,7 +322,7 @@ TEST_F(TeamStore, TwoComputersAtOnce_LeaveOneCopyOfEachRecording) {
         pushes.emplace_back([&, i] {
             try {
                 PgConnection c(admin());
-                pushed += pushLibrary(c, i == 0 ? laptop1 : laptop2, "office").pushed;
+                pushed += pushLibrary(c, i == 0 ? laptop1 : laptop2).pushed;
             } catch (const StoreError& e) {
                 failures[static_cast<std::size_t>(i)] = e.what();
             }
@@ -285,15 +357,15 @@ TEST_F(TeamStore, ConnectionDroppedMidPush_LeavesNoHalfRecording_TheNextPushComp
         }
     });
     PgConnection c(admin());
-    const std::string failure = failureOf([&] { (void)pushLibrary(c, library, "office"); });
+    const std::string failure = failureOf([&] { (void)pushLibrary(c, library); });
     cut.join();
     EXPECT_THAT(failure, HasSubstr("the connection to the server was lost"));
     EXPECT_EQ(count("tilt_data_files"), 0);
     EXPECT_EQ(count("tilt_samples"), 0);
-    EXPECT_TRUE(library.pushedTo("office").empty());
+    EXPECT_TRUE(library.pushedTo(c.server()).empty());
 
     PgConnection again(admin());
-    const PushResult result = pushLibrary(again, library, "office");
+    const PushResult result = pushLibrary(again, library);
     EXPECT_EQ(result.pushed, 1);
     EXPECT_EQ(count("tilt_samples"), 800 * 264);
     EXPECT_EQ(count("tilt_data_files"), 1);
@@ -315,6 +387,15 @@ TEST_F(TeamStore, FailuresNameTheServerAndWhatToDo_NeverThePassword) {
     EXPECT_THAT(nowhere, HasSubstr("cannot be reached"));
     EXPECT_THAT(nowhere, Not(HasSubstr("s3cret")));
 
+    // libpq quotes a connection string it cannot parse, or the piece it stumbled on.
+    for (const char* mistyped :
+         {"postgresql://tech:s3cret@[::1x/tilt", "postgresql://tech:s3cret%zz@db.example.org/tilt",
+          "host=db user=tech password=s3cret dbname='tilt"}) {
+        const std::string said = failureOf([&] { PgConnection c(mistyped); });
+        EXPECT_THAT(said, HasSubstr("could not be reached")) << mistyped;
+        EXPECT_THAT(said, Not(HasSubstr("s3cret"))) << said;
+    }
+
     EXPECT_EQ(withoutPassword("postgresql://tech:s3cret@db.example.org:5432/tilt?sslmode=require"),
               "postgresql://tech@db.example.org:5432/tilt?sslmode=require");
     EXPECT_EQ(withoutPassword("postgresql://db.example.org/tilt?password=s3cret&sslmode=require"),
@@ -329,14 +410,14 @@ TEST_F(TeamStore, PushOnlyRole_PushesWithTheGrantsInitPrints) {
     (void)initStore(adminConnection);
     const std::string role = "pusher_" + database;
     cluster().createRole(role, "pw");
-    for (const std::string& grant : pushOnlyGrants(role, database)) {
+    for (const std::string& grant : pushOnlyGrants(role, database, "public")) {
         adminConnection.exec(grant);
     }
     platform::SqliteLibrary library(folder / "library.sqlite");
     (void)addRecording(library, "a.tlg", device::Preload::Linear1, 3, 7);
     PgConnection pusher(cluster().uri(database, role, "pw"));
-    EXPECT_EQ(pushLibrary(pusher, library, "office").pushed, 1);
-    EXPECT_EQ(pushLibrary(pusher, library, "office").alreadyThere, 1);
+    EXPECT_EQ(pushLibrary(pusher, library).pushed, 1);
+    EXPECT_EQ(pushLibrary(pusher, library).alreadyThere, 1);
     EXPECT_THAT(failureOf([&] { pusher.exec("DELETE FROM tilt_samples"); }),
                 HasSubstr("may not do that"));
 }
