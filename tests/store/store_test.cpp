@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTcpServer>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -402,6 +403,36 @@ TEST_F(TeamStore, FailuresNameTheServerAndWhatToDo_NeverThePassword) {
               "postgresql://db.example.org/tilt?sslmode=require");
     EXPECT_EQ(withoutPassword("host=db user=tech password='se cret' dbname=tilt"),
               "host=db user=tech dbname=tilt");
+}
+
+// A server that takes the connection and never answers (a host behind a dead link): given up at
+// the connection's timeout with a message, or at once when the user stops.
+TEST_F(TeamStore, AServerThatNeverAnswers_GivenUpAtItsTimeout_OrAtOnceWhenStopped) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const std::string uri =
+        "postgresql://tech:s3cret@127.0.0.1:" + std::to_string(silent.serverPort()) +
+        "/tilt?sslmode=disable";
+    const auto timed = [](auto f) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string said = failureOf(f);
+        return std::pair(
+            said, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    const auto [late, lateSeconds] = timed([&] { PgConnection c(uri + "&connect_timeout=1"); });
+    EXPECT_THAT(late, HasSubstr("cannot be reached"));
+    EXPECT_THAT(late, Not(HasSubstr("s3cret")));
+    EXPECT_GE(lateSeconds, 0.9);
+
+    std::stop_source stop;
+    std::jthread user([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.request_stop();
+    });
+    const auto [stopped, stoppedSeconds] =
+        timed([&] { PgConnection c(uri + "&connect_timeout=600", {}, stop.get_token()); });
+    EXPECT_THAT(stopped, HasSubstr("was given up: nothing was sent"));
+    EXPECT_LT(stoppedSeconds, 30) << "not the connection's ten minutes";
 }
 
 // A role with only the grants init prints can push, and cannot change what is there.
