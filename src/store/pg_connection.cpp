@@ -89,18 +89,33 @@ std::string connectAdvice(const std::string& why) {
     return "check the connection string and the server.";
 }
 
-// The password written into a connection string, however it is written: in a URI's user part or
-// query, or among key=value words. Empty when there is none.
-std::string passwordTyped(const std::string& connection) {
-    static const std::regex patterns[] = {
-        std::regex(R"(^postgres(?:ql)?://[^:/@?]*:([^@/?]*)@)"),
-        std::regex(R"([?&]password=([^&]*))"),
-        std::regex(R"((?:^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'|\S*))"),
+// Where a connection string may hold a password: a URI's user part or query, or key=value
+// words. Each pattern's second group is the password; the connection without it is the match
+// put back as `keep` says.
+struct PasswordPlace {
+    std::regex pattern;
+    const char* keep;
+};
+
+const std::vector<PasswordPlace>& passwordPlaces() {
+    static const std::vector<PasswordPlace> places = {
+        // postgresql://user:secret@host -> postgresql://user@host
+        {std::regex(R"(^(postgres(?:ql)?://[^:/@?]*):([^@/?]*)@)"), "$1@"},
+        // ?password=secret&... or &password=secret
+        {std::regex(R"(([?&])password=([^&]*)&?)"), "$1"},
+        // password=secret or password='se cret' among key=value words
+        {std::regex(R"((^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'|\S*)\s*)"), "$1"},
     };
-    for (const std::regex& pattern : patterns) {
+    return places;
+}
+
+// The password written into a connection string, however it is written. Empty when there is
+// none.
+std::string passwordTyped(const std::string& connection) {
+    for (const PasswordPlace& place : passwordPlaces()) {
         std::smatch found;
-        if (std::regex_search(connection, found, pattern) && found[1].length() > 0) {
-            std::string password = found[1].str();
+        if (std::regex_search(connection, found, place.pattern) && found[2].length() > 0) {
+            std::string password = found[2].str();
             if (password.size() > 1 && password.front() == '\'' && password.back() == '\'') {
                 password = password.substr(1, password.size() - 2);
             }
@@ -114,15 +129,9 @@ std::string passwordTyped(const std::string& connection) {
 
 std::string withoutPassword(std::string_view connection) {
     std::string text(connection);
-    // postgresql://user:secret@host -> postgresql://user@host
-    static const std::regex uriPassword(R"(^(postgres(?:ql)?://[^:/@?]*):[^@/?]*@)");
-    text = std::regex_replace(text, uriPassword, "$1@");
-    // ?password=secret&... or &password=secret
-    static const std::regex queryPassword(R"(([?&])password=[^&]*(&?))");
-    text = std::regex_replace(text, queryPassword, "$1");
-    // password=secret or password='se cret' among key=value words
-    static const std::regex wordPassword(R"((^|\s)password\s*=\s*('([^'\\]|\\.)*'|\S*)\s*)");
-    text = std::regex_replace(text, wordPassword, "$1");
+    for (const PasswordPlace& place : passwordPlaces()) {
+        text = std::regex_replace(text, place.pattern, place.keep);
+    }
     while (!text.empty() && (text.back() == '?' || text.back() == '&' || text.back() == ' ')) {
         text.pop_back();
     }
